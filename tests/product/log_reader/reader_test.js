@@ -108,6 +108,9 @@ test("runs that write at the same time are kept apart by the lines that name the
 });
 
 test("keys in URLs are masked", () => {
+    for (const torn of ["/up/1/a.txt?token=5b081f07 file", "http\\[//store/a?token=5b081f07", "en=5b081f07&x=5b081f07", "evice:5b081f07@proxy"]) {
+        assert.doesNotMatch(reader.mask(torn), /5b08/);
+    }
     assert.strictEqual(reader.mask("PUT https://store.example.com/a?token=secret&x=1 ok"), "PUT https://store.example.com/a?… ok");
     assert.strictEqual(reader.mask("http://user:word@proxy:3128"), "http://…@proxy:3128");
     assert.strictEqual(reader.mask('g_proxy_server "user:word@proxy:3128"'), 'g_proxy_server "…@proxy:3128"');
